@@ -1,5 +1,5 @@
-# Writes KeyPair.h into the build tree: the public key's text and the private key's PEM as constants. The pair is the
-# deployment's (ZENTRAVOX_PRIVATE_KEY), or else one for development that is made here and kept with the build.
+# Writes KeyPair.h to the build tree, with the public key's text and the private key's PEM as constants. The pair is that of
+# the deployment (ZENTRAVOX_PRIVATE_KEY). Without one, a pair for development is generated and stored in the build tree.
 set(ZENTRAVOX_PRIVATE_KEY "" CACHE FILEPATH "PEM file (PKCS #8, RSA-1024) of the deployment's private key")
 
 set(KEY_PAIR_INCLUDE_DIR ${CMAKE_BINARY_DIR}/generated)
@@ -7,7 +7,7 @@ set(key_pair_header ${KEY_PAIR_INCLUDE_DIR}/KeyPair.h)
 set(development_key ${KEY_PAIR_INCLUDE_DIR}/DevelopmentKey.pem)
 find_program(OPENSSL_COMMAND openssl REQUIRED)
 
-# Closed to others before anything private is written into it.
+# Restrict access to the folder before the private key is written.
 file(MAKE_DIRECTORY ${KEY_PAIR_INCLUDE_DIR})
 file(CHMOD ${KEY_PAIR_INCLUDE_DIR} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 
@@ -17,13 +17,13 @@ if(ZENTRAVOX_PRIVATE_KEY)
 else()
     set(private_key_file "${development_key}")
     if(NOT EXISTS "${private_key_file}")
-        # Under another name until it is whole: a configure step that is broken off leaves no half key behind.
+        # Write to another name first, so that an interrupted configure step doesn't leave an incomplete key.
         execute_process(
             COMMAND ${OPENSSL_COMMAND} genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:1024
                 -out "${private_key_file}.new"
             OUTPUT_QUIET ERROR_VARIABLE output RESULT_VARIABLE failed)
         if(failed)
-            message(FATAL_ERROR "Making the development key pair failed: ${output}")
+            message(FATAL_ERROR "generating the development key pair failed: ${output}")
         endif()
         file(RENAME "${private_key_file}.new" "${private_key_file}")
         file(CHMOD "${private_key_file}" PERMISSIONS OWNER_READ OWNER_WRITE)
@@ -38,8 +38,8 @@ string(STRIP "${private_key}" private_key)
 string(REGEX REPLACE "[^\n]" "" line_ends "${private_key}")
 string(LENGTH "${line_ends}\n" private_key_line_count)
 if(NOT private_key MATCHES "^-----BEGIN PRIVATE KEY-----\n" OR NOT private_key_line_count EQUAL 16)
-    message(FATAL_ERROR "${private_key_file}: not an RSA-1024 private key as PKCS #8 PEM: that begins with "
-        "\"-----BEGIN PRIVATE KEY-----\" and has 16 lines, this has ${private_key_line_count}")
+    message(FATAL_ERROR "${private_key_file}: expected an RSA-1024 private key as PKCS #8 PEM, which begins with "
+        "\"-----BEGIN PRIVATE KEY-----\" and has 16 lines; the file has ${private_key_line_count} lines")
 endif()
 execute_process(
     COMMAND ${OPENSSL_COMMAND} rsa -in "${private_key_file}" -pubout
@@ -52,8 +52,8 @@ string(REGEX REPLACE "-----[A-Z ]+-----\n?" "" public_key "${public_key}")
 string(STRIP "${public_key}" public_key)
 string(LENGTH "${public_key}" public_key_length)
 if(NOT public_key_length EQUAL 219)
-    message(FATAL_ERROR "${private_key_file}: not an RSA-1024 key: its public half has ${public_key_length} characters "
-        "instead of 219")
+    message(FATAL_ERROR "${private_key_file}: expected an RSA-1024 key, whose public key has 219 characters; got "
+        "${public_key_length} characters")
 endif()
 
 file(CONFIGURE OUTPUT ${key_pair_header} @ONLY CONTENT [=[
